@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -90,7 +92,7 @@ protected:
     }
 
     // Serves a board and starts a serve for it; its port once it listens.
-    Rig& StartRig(const std::string& strName) {
+    Rig& StartRig(const std::string& strName, const std::vector<std::string>& extra = {}) {
         Rig& rig = *m_rigs.emplace_back(std::make_unique<Rig>());
         CBoardDescription description;
         std::string strError;
@@ -103,11 +105,12 @@ protected:
         // Each serve downloads its board's description into a folder of its own.
         const std::string strProgramDir = m_dir.Path() + "/" + strName + "-program";
         std::filesystem::create_directories(strProgramDir);
+        std::vector<std::string> args{"--board",  rig.strLink, "serve", "--listen", "127.0.0.1:0",
+                                      "--interval", "0.5", "--name", strName};
+        args.insert(args.end(), extra.begin(), extra.end());
         rig.pServe = std::make_unique<CChildProcess>(
-            TUNEVO_CTL_PROGRAM,
-            std::vector<std::string>{"--board", rig.strLink, "serve", "--listen", "127.0.0.1:0",
-                                     "--interval", "0.5", "--name", strName},
-            std::vector<std::string>{"TUNEVO_DIR=" + strProgramDir}, strOut);
+            TUNEVO_CTL_PROGRAM, args, std::vector<std::string>{"TUNEVO_DIR=" + strProgramDir},
+            strOut);
         const std::regex serving("serving http://127\\.0\\.0\\.1:([0-9]+)/metrics");
         // The match points into the text, which must outlive it.
         std::string strText;
@@ -192,7 +195,6 @@ TEST_F(ServeTest, AScrapeGivesTheBoardsLastReadingsInBaseUnitsAndNothingIsWritte
                 << pszFile << " names " << it->str();
         }
     }
-    EXPECT_EQ(HttpGet(rig.nPort, "/").nStatus, 404);
     EXPECT_EQ(HttpGet(rig.nPort, "/other").nStatus, 404);
 
     rig.pBoard->SetFault(EBoardFault::None);
@@ -218,6 +220,99 @@ TEST_F(ServeTest, AScrapeGivesTheBoardsLastReadingsInBaseUnitsAndNothingIsWritte
     EXPECT_THAT(strText,
                 testing::HasSubstr("tunevo_sensor_age_seconds{board=\"rig-1\",item=\"CPU\"}"));
     EXPECT_EQ(rig.pServe->Terminate(), 0) << "SIGTERM ends it by itself";
+}
+
+// A connection made and left idle, or one whose request never comes whole,
+// holds a thread only for the request timeout: with every thread so held,
+// a scrape is answered once they are dropped, not 30 s later. The landing
+// page names the board; health, readiness and HEAD answer; only GET and
+// HEAD are taken.
+TEST_F(ServeTest, IdleOrSlowClientsCannotStallTheScrapesAndEveryPathAnswers) {
+    Rig& rig = StartRig("rig-h", {"--web.max-connections", "12", "--web.request-timeout", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return HttpGet(rig.nPort, "/metrics").nStatus == 200; }));
+    std::vector<int> held;
+    for (int i = 0; i < 12; ++i) {
+        const int nFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(rig.nPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(nFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        if (i >= 10) {
+            // A request begun and never finished.
+            const std::string strPart = "GET /metrics HTTP/1.1\r\nHost: x\r\n";
+            ::send(nFd, strPart.data(), strPart.size(), MSG_NOSIGNAL);
+        }
+        held.push_back(nFd);
+    }
+    // Far less than the 30 s such clients held a thread for before.
+    const HttpReply scrape = HttpRequest(rig.nPort, "GET", "/metrics", {}, 5000);
+    EXPECT_EQ(scrape.nStatus, 200);
+    EXPECT_THAT(scrape.strBody, testing::HasSubstr("tunevo_up{board=\"rig-h\"}"));
+    for (const int nFd : held) {
+        // Closed by the server (after a 408 for a request begun).
+        const timeval timeout{5, 0};
+        ::setsockopt(nFd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char buffer[512];
+        ssize_t nRead = 0;
+        while ((nRead = ::recv(nFd, buffer, sizeof(buffer), 0)) > 0) {
+        }
+        EXPECT_EQ(nRead, 0) << "the server dropped the connection";
+        ::close(nFd);
+    }
+    for (const char* pszFamily :
+         {"# TYPE tunevo_build_info gauge", "tunevo_build_info{version=\"" TUNEVO_VERSION "\"} 1",
+          "# TYPE tunevo_exposer_scrapes_total counter", "# TYPE process_cpu_seconds_total counter",
+          "# TYPE process_resident_memory_bytes gauge", "# TYPE process_open_fds gauge"}) {
+        EXPECT_THAT(scrape.strBody, testing::HasSubstr(pszFamily));
+    }
+
+    const HttpReply landing = HttpGet(rig.nPort, "/");
+    EXPECT_EQ(landing.nStatus, 200);
+    EXPECT_THAT(landing.strBody, testing::HasSubstr("<a href=\"/metrics\">"));
+    EXPECT_THAT(landing.strBody, testing::HasSubstr("<li>rig-h at "));
+    EXPECT_EQ(HttpGet(rig.nPort, "/-/healthy").nStatus, 200);
+    EXPECT_EQ(HttpGet(rig.nPort, "/-/ready").nStatus, 200);
+    const HttpReply head = HttpRequest(rig.nPort, "HEAD", "/metrics");
+    EXPECT_EQ(head.nStatus, 200);
+    EXPECT_THAT(head.strHead, testing::HasSubstr("Content-Length: "));
+    EXPECT_EQ(head.strBody, "");
+    EXPECT_EQ(HttpRequest(rig.nPort, "POST", "/metrics").nStatus, 405);
+}
+
+// With a web configuration naming users, every path wants one of them with
+// the password its bcrypt hash was made from; one that asks for TLS is
+// refused at the start, pointing to a reverse proxy.
+TEST_F(ServeTest, AWebConfigWithUsersAuthenticatesEveryRequestAndTlsIsRefused) {
+    char szSalt[CRYPT_GENSALT_OUTPUT_SIZE] = {};
+    ASSERT_NE(::crypt_gensalt_rn("$2b$", 5, nullptr, 0, szSalt, sizeof(szSalt)), nullptr);
+    crypt_data data{};
+    const std::string strHash = ::crypt_rn("s3cret", szSalt, &data, sizeof(data));
+    const std::string strConfig =
+        m_dir.WriteFile("web.yml", "basic_auth_users:\n  lab: \"" + strHash + "\"\n");
+    Rig& rig = StartRig("rig-a", {"--web.config.file", strConfig});
+    // "lab:s3cret", "lab:wrong" and "nobody:s3cret" in base64.
+    const std::pair<const char*, int> tries[] = {{"", 401},
+                                                 {"Authorization: Basic bGFiOnMzY3JldA==\r\n", 200},
+                                                 {"Authorization: Basic bGFiOndyb25n\r\n", 401},
+                                                 {"Authorization: Basic bm9ib2R5OnMzY3JldA==\r\n", 401},
+                                                 {"Authorization: Basic %%%\r\n", 401}};
+    for (const auto& [pszHeader, nStatus] : tries) {
+        for (const char* pszPath : {"/metrics", "/", "/-/healthy"}) {
+            const HttpReply reply = HttpRequest(rig.nPort, "GET", pszPath, pszHeader);
+            EXPECT_EQ(reply.nStatus, nStatus) << pszHeader << pszPath;
+            if (nStatus == 401) {
+                EXPECT_THAT(reply.strHead, testing::HasSubstr("WWW-Authenticate: Basic"));
+            }
+        }
+    }
+
+    const std::string strTls = m_dir.WriteFile(
+        "tls.yml", "tls_server_config:\n  cert_file: a.crt\n  key_file: a.key\n");
+    const auto [nExit, strOutput] = Shell(std::string(TUNEVO_CTL_PROGRAM) + " --board " +
+                                          rig.strLink + " serve --web.config.file " + strTls);
+    EXPECT_EQ(nExit, 2);
+    EXPECT_THAT(strOutput, testing::HasSubstr("reverse proxy"));
 }
 
 // A real Prometheus on loopback, with the shipped rules, scrapes two serves
